@@ -3,9 +3,9 @@
 // cached connections dropped on entry and exit, the environment restored afterwards.
 
 #include "platform/registry.h"
+#include "support/scopedenvironment.h"
 
 #include <cstdlib>
-#include <optional>
 #include <string>
 
 #include <stdlib.h>
@@ -13,33 +13,6 @@
 #include <unistd.h>
 
 namespace MovraTest {
-
-class ScopedEnvironment
-{
-public:
-    ScopedEnvironment(const char* name, const char* value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnvironment()
-    {
-        if (m_old)
-            ::setenv(m_name.c_str(), m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name.c_str());
-    }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    std::string m_name;
-    std::optional<std::string> m_old;
-};
 
 class TemporaryRegistry
 {
